@@ -49,7 +49,9 @@ constexpr uint32_t Names = COMBOBOX | DDF_ENDGROUP | DDF_DBLCLK;
 #define FLD_RESULTS(cc, reason)                                                                    \
     FLD_OUT("Completion Code", cc, 12), FLD_OUT("Reason Code", reason, 48)
 #define FLD_OUTPUTS DD_ROW(SEPARATOR | DDF_NEWLINE, 0, "Output Fields")
-#define FLD_ISSUE(verb, text) {BUTTON | DDF_NEWLINE | DDF_NOGROW, verb, text, 0, nullptr, 0, 16, 0, 0, 0}
+// A page's Issue button is its default: Enter on the page issues its call.
+#define FLD_ISSUE(verb, text)                                                                      \
+    {BUTTON | DDF_NEWLINE | DDF_NOGROW, verb, text, 0, nullptr, BS_DEFPUSHBUTTON, 16, 0, 0, 0}
 #define FLD_FILLER {SPACER | DDF_NEWLINE, 0, nullptr, 0, nullptr, 0, 0, 0, 0, -1}
 // A structure's page: a scrolling pane holding its section.
 #define STRUCTURE_PAGE(rows)                                                                       \

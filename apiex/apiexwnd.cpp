@@ -261,6 +261,12 @@ void AxwCommand(ApiExState* state, WPARAM wParam, LPARAM lParam) {
         ApiExCreateWindow(GetModuleHandleA(nullptr), &r);
         return;
     }
+    // Esc (the dialog engine's Cancel, the window having no Cancel button) closes the window
+    // as it closes the other windows, when the preference for it is on.
+    if (id == IDCANCEL && lParam == 0) {
+        if (AppOptions.po & PO_ESC_ENDS_DIALOG) PostMessageA(state->window, WM_CLOSE, 0, 0);
+        return;
+    }
     if (!state->dialog) return;
     ApiExCommand(state, id, code, reinterpret_cast<HWND>(lParam));
     bool issue = id >= APIEX_ISSUE_FIRST && id <= APIEX_ISSUE_LAST && ApiExPageOf(id) &&

@@ -1,6 +1,7 @@
 // Subclass procedures of the standard and list controls of a dynamic dialog: one keyboard
-// model (Tab and Shift+Tab in layout order, Enter presses the default button), double-click
-// notifications, and tab controls that pass their pages' notifications to the host.
+// model (Tab and Shift+Tab in layout order, Enter presses the default button, Esc cancels),
+// double-click notifications, and tab controls that pass their pages' notifications to the
+// host.
 #include "ddpriv.h"
 #include "cs.h"
 
@@ -40,6 +41,16 @@ bool DDxIsEnter(UINT message, WPARAM key) {
 bool DDxIsTab(UINT message, WPARAM key) {
     return message == WM_CHAR ? key == '\t' : key == VK_TAB;
 }
+bool DDxIsEscape(UINT message, WPARAM key) {
+    return message == WM_CHAR ? key == 0x1B : key == VK_ESCAPE;
+}
+
+// Whether the control is a combo box (or its edit) whose list is dropped down: Enter and Esc
+// then close the list, as the combo box's own keys.
+bool DDxListDropped(WNDPROC proc, HWND hwnd) {
+    HWND combo = proc == ComboEditProc ? GetParent(hwnd) : proc == ComboProc ? hwnd : nullptr;
+    return combo && SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0);
+}
 
 // Posts the owner the double-click notification of a field flagged DDF_DBLCLK.
 void DDxDoubleClick(const DDField* r, HWND window) {
@@ -48,9 +59,12 @@ void DDxDoubleClick(const DDField* r, HWND window) {
                  reinterpret_cast<LPARAM>(window));
 }
 
-// What every subclass procedure does: Tab moves the focus, Enter presses the default button.
+// What every subclass procedure does: Tab moves the focus, Enter presses the default button,
+// Esc cancels (but for a dropped-down list, which takes both).
 bool DDxCommonKeys(WNDPROC proc, DDInstance* inst, DDField* r, HWND hwnd, UINT message,
                    WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    bool dropped = (DDxIsEnter(message, wParam) || DDxIsEscape(message, wParam)) &&
+                   DDxListDropped(proc, hwnd);
     switch (message) {
     case WM_KEYDOWN:
         if (wParam == VK_TAB) {
@@ -58,14 +72,22 @@ bool DDxCommonKeys(WNDPROC proc, DDInstance* inst, DDField* r, HWND hwnd, UINT m
             *result = 0;
             return true;
         }
+        if (dropped) return false;
         if (wParam == VK_RETURN && DDPressDefault(inst)) {
+            *result = 0;
+            return true;
+        }
+        if (wParam == VK_ESCAPE) {
+            DDPressCancel(inst);
             *result = 0;
             return true;
         }
         return false;
     case WM_KEYUP:
     case WM_CHAR:
-        if (DDxIsTab(message, wParam) || DDxIsEnter(message, wParam)) {
+        if (dropped) return false;
+        if (DDxIsTab(message, wParam) || DDxIsEnter(message, wParam) ||
+            DDxIsEscape(message, wParam)) {
             *result = 1;
             return true;
         }
@@ -317,6 +339,22 @@ void DDNextField(DDInstance* inst, DDField* current, bool backwards) {
     if (!target) return;
     DDxBringIntoView(inst, target);
     SetFocus(target->hwnd);
+}
+
+void DDPressCancel(DDInstance* inst) {
+    HWND host = DDHost(inst);
+    if (!host) return;
+    HWND button = nullptr;
+    for (int i = 1; i <= inst->fieldCount && !button; i++) {
+        DDField* r = DDRecord(inst, i);
+        if (r->def && DDTypeOf(r->def->type) == BUTTON && r->def->id == IDCANCEL && r->hwnd &&
+            DDFieldVisible(r))
+            button = r->hwnd;
+    }
+    // As a dialog does: Cancel's click when the window has a Cancel button, the command alone
+    // (for the window to close or not) when it has none.
+    PostMessageA(host, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
 }
 
 bool DDPressDefault(DDInstance* inst) {

@@ -271,6 +271,8 @@ LRESULT CALLBACK UListProcT(HWND, UINT, WPARAM, LPARAM);
 void DDApplyTwisty(DDInstance* inst, DDField* twisty);
 void DDNextField(DDInstance* inst, DDField* current, bool backwards);
 bool DDPressDefault(DDInstance* inst);
+// Esc: the host gets WM_COMMAND IDCANCEL (with the Cancel button's window when it has one).
+void DDPressCancel(DDInstance* inst);
 bool DDFieldVisible(const DDField* record);
 DDInstance* DDFindInstanceOf(const DDField* record);
 COLORREF DDShadeColour(COLORREF colour, int factor);

@@ -75,8 +75,8 @@ to_png() {
 
 # The object dialogs of TARVO.exe against a stand-in queue manager: the program's own tests
 # open a queue list and a queue's detail dialog from the location view and take them when
-# TARVO_SHOT_DIR names a directory.
-run_shots -R '^(DialogProgram|FieldsProgram|ListContentsProgram)\.|^EditProgram\.CompareTheQueueLists'
+# TARVO_SHOT_DIR names a directory; and a compare typed from the keyboard as it opens.
+run_shots -R '^(DialogProgram|FieldsProgram|ListContentsProgram)\.|^EditProgram\.(CompareTheQueueLists|AListOpenedFromTheMenuTakesTheKeys)'
 # Printing and list painting: the print dialog and a print preview page of a queue list printed
 # on a stand-in printer, and a list with its colours, stripes, selection and status lights.
 run_shots -R '^(Printing\.(ThePreview|AListPrints)|ListPainting\.AListWindow)'
@@ -127,9 +127,10 @@ for name in main-window-connecting main-window-many; do
 done
 # The message tool windows of TARVO.exe: put, publish, load/unload (both of its pages, the first
 # window at the height of its tallest page, and the question before a purge that leaves
-# messages out), the user id prompt, talk and synchronise.
-run_shots -R '^(PutProgram\.The(Put|Publish)Window|LoadProgram\.(AThousand|TheFieldsAsTyped|AFileCut|TheFirstWindow)|UseridProgram\.AWrong|TalkProgram\.|SyncProgram\.(DefineOnB|DefinitionsAreCarried))'
-for name in put-window publish-window load-window load-options load-first-window load-from-file load-purge-question load-cut-file userid-prompt talk-window synchronise-window synchronise-outcomes; do
+# messages out), the user id prompt (also in front of the queue list restored at start), talk
+# and synchronise.
+run_shots -R '^(PutProgram\.The(Put|Publish)Window|LoadProgram\.(AThousand|TheFieldsAsTyped|AFileCut|TheFirstWindow)|UseridProgram\.(AWrong|ThePromptComesToTheFront)|TalkProgram\.|SyncProgram\.(DefineOnB|DefinitionsAreCarried))'
+for name in put-window publish-window load-window load-options load-first-window load-from-file load-purge-question load-cut-file userid-prompt userid-prompt-in-front talk-window synchronise-window synchronise-outcomes; do
     to_png "$out/$name.bmp"
 done
 # The API exerciser of TARVO.exe: its connect page, the buffer view's hex dump of a message it

@@ -152,6 +152,7 @@ struct DialogWords {
     HWND ownerWindow;                   // the hidden owner, or the opener's window
     struct BagSplitLayout* splitLayout; // a list dialog's panes (own storage), or null
     HWND activeField;
+    HWND focusChild; // the child that had the keyboard focus when the window was last left
     HWND fieldEditors[3];
     HWND fieldsWindow;
     HWND qmListWindow;

@@ -224,3 +224,29 @@ void DistributeButtons(int width, int count, WindowBox* buttons) {
         x += buttons[i].cx;
     }
 }
+
+namespace {
+constexpr const char* WPX_WAITING_PROMPT = "TarvoWaitingPrompt";
+} // namespace
+
+void MarkWaitingPrompt(HWND window) {
+    if (window) SetPropA(window, WPX_WAITING_PROMPT, reinterpret_cast<HANDLE>(1));
+}
+
+void UnmarkWaitingPrompt(HWND window) {
+    if (window) RemovePropA(window, WPX_WAITING_PROMPT);
+}
+
+void ShowOpeningWindow(HWND window) {
+    // Only while the prompt is the window in front: one the operator has left for another
+    // window does not keep what the operator opens next from the front.
+    HWND prompt = GetForegroundWindow();
+    bool waiting = prompt && prompt != window && GetPropA(prompt, WPX_WAITING_PROMPT) &&
+                   GetWindowThreadProcessId(prompt, nullptr) == GetCurrentThreadId();
+    if (!waiting) {
+        ShowWindow(window, SW_SHOW);
+        return;
+    }
+    SetWindowPos(window, prompt, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}

@@ -180,6 +180,15 @@ struct WindowBox {
 void GetWindowBox(HWND window, WindowBox* box);
 // Centres the window on the mouse cursor with that size (both 0: its own), on the monitor.
 void PositionAtCursor(int height, int width, HWND window);
+
+// A prompt the program waits on (a connect that waits for its credentials) stays in front of
+// the windows of the program that open while it is the window in front. MarkWaitingPrompt
+// marks the window so (UnmarkWaitingPrompt before it goes); ShowOpeningWindow shows a window
+// that opens: at the front and active, or, while such a prompt is in front, just behind it,
+// not activated. GUI thread.
+void MarkWaitingPrompt(HWND window);
+void UnmarkWaitingPrompt(HWND window);
+void ShowOpeningWindow(HWND window);
 // The same, centred on a point of the screen.
 void PositionAtPoint(int height, int width, POINT at, HWND window);
 // Fits the box into the area: its size (0 or tiny becomes a share of the area; never larger),

@@ -94,9 +94,14 @@ BOOL CALLBACK FldaCollect(HWND w, LPARAM lp) {
     }
     LONG style = GetWindowLongA(w, GWL_STYLE);
     if ((style & WS_TABSTOP) && IsWindowVisible(w) && IsWindowEnabled(w)) {
+        RECT r;
+        GetWindowRect(w, &r);
+        // A pane collapsed to nothing (the queue manager list while hidden) is not on the
+        // screen.
+        if (IsRectEmpty(&r)) return TRUE;
         FldaTab& e = t->entries[t->count++];
         e.window = w;
-        GetWindowRect(w, &e.rect);
+        e.rect = r;
     }
     return TRUE;
 }
@@ -227,11 +232,15 @@ void PCFObjectChanged(Location* location, DialogAction* action, const char* obje
         PCFRefreshObjectDialogs(location, 0, 13, name, objectName);
 }
 
-HWND TabWindowByPosition(HWND parent, int forward, int positionFlag) {
+namespace {
+
+// The control the tab order gives after (or before) the window from, among the parent's
+// descendants; from itself when there is no other.
+HWND FldaTabWindow(HWND parent, HWND from, int forward, int positionFlag) {
     FldaTabs* t = static_cast<FldaTabs*>(CSGetMem(sizeof(FldaTabs)));
     if (!t) return nullptr;
     memset(t, 0, sizeof(*t));
-    t->focus = GetFocus();
+    t->focus = from;
     if (!t->focus || !IsChild(parent, t->focus)) t->focus = parent;
     t->entries[0].window = t->focus;
     GetWindowRect(t->focus, &t->entries[0].rect);
@@ -258,6 +267,13 @@ HWND TabWindowByPosition(HWND parent, int forward, int positionFlag) {
     }
     HWND w = t->entries[chosen].window;
     CSFreeMem(t);
+    return w;
+}
+
+} // namespace
+
+HWND TabWindowByPosition(HWND parent, int forward, int positionFlag) {
+    HWND w = FldaTabWindow(parent, GetFocus(), forward, positionFlag);
     if (w && w != parent) SetFocus(w);
     return w;
 }
@@ -265,9 +281,20 @@ HWND TabWindowByPosition(HWND parent, int forward, int positionFlag) {
 void PCFFocusFirstField(HWND dialogWindow) {
     DialogWords* d = PCFDialogOf(dialogWindow);
     if (!d) return;
-    SetFocus(dialogWindow);
-    HWND w = TabWindowByPosition(dialogWindow, 0, 1);
-    if (d && FldaInFields(d, w)) ActivateField(0, 0, d, 1);
+    // The first control from the window itself (not from the child it hands the focus on to).
+    // A window that is not the active one (not shown yet, or opened behind a prompt the
+    // program waits on) keeps it for its activation without taking the focus now.
+    HWND w = FldaTabWindow(dialogWindow, dialogWindow, 0, 1);
+    d->focusChild = nullptr;
+    if (!w || w == dialogWindow) return;
+    bool active = GetActiveWindow() == dialogWindow;
+    if (FldaInFields(d, w)) {
+        ActivateField(0, 0, d, active ? 1 : 0);
+        if (d->activeField) w = d->activeField;
+    } else if (active) {
+        SetFocus(w);
+    }
+    d->focusChild = w;
 }
 
 HWND PCFTabField(HWND dialogWindow, int forward, int positionFlag) {

@@ -420,7 +420,7 @@ void PCFPositionDialogFields(DialogWords* dialog) {
         PCFSetMenuTexts(dialog);
         // A web dialog is shown only when the preferences ask for it, and then not activated.
         if (!(dialog->flags & DF_WEB))
-            ShowWindow(window, SW_SHOW);
+            ShowOpeningWindow(window);
         else if (AppOptions.po2 & PO2_HTTP_DIALOGS)
             ShowWindow(window, SW_SHOWNOACTIVATE);
     }

@@ -392,15 +392,27 @@ bool OnSize(DialogWords* d, HWND w, WPARAM wp, LPARAM, LRESULT* r) {
     return true;
 }
 
-bool OnActivate(DialogWords*, HWND w, WPARAM wp, LPARAM, LRESULT*) {
+// A child that can take the keyboard now.
+bool DlgpCanFocus(HWND w, HWND child) {
+    return child && IsWindow(child) && IsChild(w, child) && IsWindowVisible(child) &&
+           IsWindowEnabled(child);
+}
+
+bool OnActivate(DialogWords* d, HWND w, WPARAM wp, LPARAM, LRESULT*) {
     ActiveWindow = LOWORD(wp) ? w : nullptr;
+    // The window takes the keyboard back where it was left.
+    if (LOWORD(wp) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(w, focus)) d->focusChild = focus;
+    }
     return false;
 }
 
-bool OnSetFocus(DialogWords* d, HWND, WPARAM, LPARAM, LRESULT* r) {
-    HWND target = d->listWindow      ? d->listWindow
-                  : d->commandWindow ? d->commandWindow
-                                     : d->dataWindow;
+bool OnSetFocus(DialogWords* d, HWND w, WPARAM, LPARAM, LRESULT* r) {
+    HWND target = DlgpCanFocus(w, d->focusChild) ? d->focusChild
+                  : d->listWindow                ? d->listWindow
+                  : d->commandWindow             ? d->commandWindow
+                                                 : d->dataWindow;
     if (!target && d->activeField && IsWindowVisible(d->activeField)) target = d->activeField;
     if (!target) return false;
     SetFocus(target);
@@ -707,10 +719,9 @@ bool OnInitDlg(DialogWords* d, HWND w, WPARAM, LPARAM, LRESULT* r) {
         *r = 0;
         return true;
     }
-    if (d->listWindow)
-        SetFocus(d->listWindow);
-    else
-        PCFFocusFirstField(w);
+    // The keyboard is where the operator looks first: the first field (kept for the window's
+    // activation when it is not shown yet).
+    PCFFocusFirstField(w);
     *r = 0;
     return true;
 }

@@ -379,11 +379,14 @@ DialogWords* DoAction(void* item, Location* location, int32_t fullCommand) {
             result = PCFCommandDialog(nullptr, existingWindow, &request, nullptr);
             if (result == &request) result = nullptr;
             // A list opened for a location shows what the location holds at once (one that
-            // takes the selected object's name is refreshed once the name is in, below), when
-            // its refresh needs no value the operator has still to give.
+            // takes the selected object's name is refreshed once the name is in, below), and
+            // so does a list of the program's own (events, console, saved dialogs), which
+            // needs no location, when its refresh needs no value the operator has still to
+            // give.
             bool named = ActxNameParameter(selected.kind, command) && selected.name;
-            if (result && location && templ->listLayout && !named && ActxWantsRefresh(result) &&
-                PCFRefreshWouldBuild(result))
+            bool own = templ && (templ->flags & PCF_TF_SYSTEM);
+            if (result && (location || own) && templ->listLayout && !named &&
+                ActxWantsRefresh(result) && PCFRefreshWouldBuild(result))
                 PostMessageA(result->window, WM_COMMAND, 1, 0);
         }
         if (result && ActxFillName(result, result == existing, selected, command, location)) {

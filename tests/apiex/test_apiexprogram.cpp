@@ -325,6 +325,33 @@ TEST_F(ApiExProgram, F9OpensAnExerciserWhosePagesAllAnswer2018BeforeAnyConnect) 
     EXPECT_EQ(ex.Text(1131), "0xFFFFFFFF"); // an open that was not made has no object
 }
 
+// The keys as the operator uses them: the queue manager name typed at once, Enter issues the
+// page's call (its Issue button is the page's default), Tab goes on to the next control, and
+// Esc closes the window.
+TEST_F(ApiExProgram, TheKeysTypeTheNameIssueTheCallAndCloseTheWindow) {
+    ASSERT_NO_FATAL_FAILURE(StartAndOpen());
+    Exerciser& ex = *ex_;
+    HWND name = ex.Control(1116);
+    ASSERT_TRUE(FocusForKeys(name, 30000)) << ProgramFocus(ex.Window());
+    TypeKeys("QM1");
+    ASSERT_TRUE(winharness::PumpUntil([&] { return ex.Text(1116) == "QM1"; }, 10000))
+        << "'" << ex.Text(1116) << "'";
+    PressKey(VK_RETURN);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return ex.CompletionCode(CONN) == "0"; }, RESULT_MS))
+        << "'" << ex.CompletionCode(CONN) << "' " << ex.Reason(CONN);
+    ASSERT_TRUE(FocusForKeys(name, 30000));
+    HWND before = ProgramFocus(ex.Window());
+    PressKey(VK_TAB);
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            HWND now = ProgramFocus(ex.Window());
+            return now && now != before && !IsChild(name, now);
+        },
+        10000));
+    PressKey(VK_ESCAPE);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return !IsWindow(ex.Window()); }, 10000));
+}
+
 // One connection's life through the pages, each step with the fields and pages it must show.
 TEST_F(ApiExProgram, AScenarioOfCallsShowsEveryResultAndThePagesThatCanBeUsed) {
     ASSERT_NO_FATAL_FAILURE(StartAndOpen());

@@ -109,7 +109,7 @@ HWND MsgwOpen(WNDPROC procedure, LPARAM creation, const char* title, DDFieldDef*
     }
     DialogShell.modelessAdd(window, 0, location, nullptr);
     PositionAtCursor(size ? size->cy : 0, size ? size->cx : 0, window);
-    ShowWindow(window, SW_SHOW);
+    ShowOpeningWindow(window);
     return window;
 }
 

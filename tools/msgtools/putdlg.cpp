@@ -40,11 +40,13 @@ DDFieldDef PutTable[] = {
     MSGW_ROWW(COMBOBOX | DDF_ENDGROUP | DDF_FILL, PUT_TARGET_QM, "", 40),
     MSGW_ROW(MsgwLabel, 0, "Target Queue"),
     MSGW_ROWW(COMBOBOX | DDF_ENDGROUP | DDF_FILL, PUT_QUEUE, "", 40),
+    // The two numbers one under the other and the options after the second, so that Tab
+    // goes from the length to the count and on, as they stand on the screen.
     MSGW_ROW(MsgwLabel, 0, "Message Length"),
-    MSGW_ROWW(EDIT | DDF_NOGROW, PUT_LENGTH, "", 10),
-    MSGW_ROW(MsgwCheck | DDF_ENDGROUP, PUT_PERSISTENT, "Persistent"),
+    MSGW_ROWW(EDIT | DDF_NOGROW | DDF_ENDGROUP, PUT_LENGTH, "", 10),
     MSGW_ROW(MsgwLabel, 0, "Message Count"),
     MSGW_ROWW(EDIT | DDF_NOGROW, PUT_COUNT, "", 10),
+    MSGW_ROW(MsgwCheck, PUT_PERSISTENT, "Persistent"),
     MSGW_ROW(MsgwCheck, PUT_SYNCPOINT, "Syncpoint"),
     MSGW_ROW(MsgwCheck | DDF_ENDGROUP, PUT_ASYNC, "Async"),
     MSGW_ROW(MsgwLabel, 0, "File Name"),

@@ -126,7 +126,8 @@ void UidxCommand(HWND window, void* state, int id, int) {
 
 // However the prompt goes, the waiting connect is released: without OK it finds the
 // credentials as they were.
-void UidxDestroyed(HWND, void* state) {
+void UidxDestroyed(HWND window, void* state) {
+    UnmarkWaitingPrompt(window);
     auto* s = static_cast<UseridState*>(state);
     UidxEmptyPassword(s->instance);
     if (Location* l = MsgwListedLocation(s->location)) SetLocationStatus(l, 0, LS_USERID_WAIT, 0);
@@ -167,6 +168,13 @@ HWND ShowUseridDialog(Location* posted) {
     HWND window = MsgwOpen(UseridDlgProc, reinterpret_cast<LPARAM>(location), title, UseridTable,
                            UID_DIALOG_NAME, location, &UseridWindowSize);
     // Without a prompt nobody would release the waiting connect.
-    if (!window) SetLocationStatus(location, 0, LS_USERID_WAIT, 0);
+    if (!window) {
+        SetLocationStatus(location, 0, LS_USERID_WAIT, 0);
+        return nullptr;
+    }
+    // The connect waits on it: it comes to the front, and the windows that open while it is
+    // shown (the dialogs restored at start) open behind it.
+    MarkWaitingPrompt(window);
+    SetForegroundWindow(window);
     return window;
 }

@@ -1161,6 +1161,46 @@ TEST_F(FieldsProgram, TheEventListAndTheConsoleAreAnsweredByTheEventMonitor) {
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
 }
 
+// The program's own lists opened from the menu (they belong to no location) show what they
+// hold at once, without a Refresh: the console its entry of the program's start, the event
+// list and the saved dialogs' list the event monitor's and the worker's answers.
+TEST_F(FieldsProgram, TheProgramsOwnListsShowWhatTheyHoldAsTheyOpen) {
+    Program tarvo;
+    HWND main = nullptr;
+    std::unique_ptr<RemoteTree> tree;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
+    DWORD pid = tarvo.pi.dwProcessId;
+    struct Row {
+        int command;
+        const char* kind;
+        const char* answer; // the status the refresh shows, or null for a list with lines
+    } rows[] = {
+        {682, "Console", nullptr},
+        {679, "Event List", "No matching Event Queue found."},
+        {690, "Predefined Dialog List", "No matching dialog found"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kind);
+        PostMessageA(main, WM_COMMAND, static_cast<WPARAM>(row.command), 0);
+        HWND dialog = nullptr;
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] { return (dialog = FindProcessWindow(pid, "TARVO_COMMAND", row.kind)) != nullptr; },
+            OPEN_BUDGET_MS))
+            << ProcessWindows(pid);
+        HWND status = GetDlgItem(dialog, STATUS_ID);
+        RemoteLines lines(pid, dialog);
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] { return row.answer ? Text(status) == row.answer : !lines.Lines().empty(); },
+            DIALOG_BUDGET_MS))
+            << "'" << Text(status) << "' " << ::testing::PrintToString(lines.Lines());
+        if (row.command == 682) ShellShot(dialog, "console-at-once");
+        PostMessageA(dialog, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(dialog); }, DIALOG_BUDGET_MS));
+    }
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
 // The print preview of a queue list shows its sheets also where no printer is installed: on
 // the paper of the locale, the print dialog saying there is no printer.
 TEST_F(DialogProgram, ThePrintPreviewShowsTheSheetsWithoutAPrinter) {
@@ -1748,6 +1788,115 @@ TEST_F(EditProgram, CompareTheQueueListsOfTwoQueueManagers) {
             DIALOG_BUDGET_MS))
             << step.item << ": " << ::testing::PrintToString(names);
     }
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
+// The lists opened from the menu take the keyboard in their first field, as the operator
+// expects: the program's own focus (not one the test gives) is in that field's editor, keys
+// typed at once land there, and Tab goes on to the next field. So a compare is typed in one
+// go: queue manager A is the dialog's own, Tab, queue manager B, Tab, the queues, Enter.
+// A window for a failure message: its handle, class and control id.
+std::string Described(HWND w) {
+    char cls[64] = "";
+    if (w) GetClassNameA(w, cls, sizeof(cls));
+    std::ostringstream out;
+    out << w << " " << cls << " " << (w ? GetDlgCtrlID(w) : 0);
+    return out.str();
+}
+
+TEST_F(EditProgram, AListOpenedFromTheMenuTakesTheKeysInItsFirstField) {
+    Script({"DEFINE QLOCAL(KEY.BOTH) DESCR('on QM1')"});
+    Script2({"DEFINE QLOCAL(KEY.BOTH) DESCR('on QM2')", "DEFINE QLOCAL(KEY.ONLY.QM2)"});
+    Program tarvo;
+    HWND main = nullptr;
+    std::unique_ptr<RemoteTree> tree;
+    ASSERT_NO_FATAL_FAILURE(StartBoth(tarvo, &main, &tree));
+    DWORD pid = tarvo.pi.dwProcessId;
+    // The first field's editor has the program's focus, with the dialog in front.
+    auto focusInFirstField = [&](HWND dialog, HWND fields) {
+        HWND editor = FieldEditor(fields), focus = ProgramFocus(dialog);
+        return editor && GetForegroundWindow() == dialog &&
+               (focus == editor || IsChild(editor, focus)) && Geometry(fields).active == 0;
+    };
+    struct Row {
+        int command;
+        const char* kind;
+    } rows[] = {
+        {534, "Queue List"},
+        {682, "Console"},
+        {679, "Event List"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kind);
+        // The event lists belong to no queue manager: their titles are their kinds alone.
+        ASSERT_TRUE(tree->Select({location_}));
+        PostMessageA(main, WM_COMMAND, static_cast<WPARAM>(row.command), 0);
+        HWND dialog = nullptr;
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] {
+                dialog = FindDialog(pid, row.kind);
+                if (!dialog) dialog = FindProcessWindow(pid, "TARVO_COMMAND", row.kind);
+                return dialog != nullptr;
+            },
+            OPEN_BUDGET_MS))
+            << ProcessWindows(pid);
+        HWND fields = GetDlgItem(GetDlgItem(dialog, FIELDS_PANE_ID), FIELDS_ID);
+        ASSERT_NE(fields, nullptr);
+        EXPECT_TRUE(winharness::PumpUntil([&] { return focusInFirstField(dialog, fields); },
+                                          OPEN_BUDGET_MS))
+            << "focus on " << Described(ProgramFocus(dialog)) << ", the editor "
+            << FieldEditor(fields) << ", the foreground " << Described(GetForegroundWindow());
+        TypeKeys("KEY.TYPED");
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] { return Text(FieldEditor(fields)) == "KEY.TYPED" && Geometry(fields).active == 0; },
+            OPEN_BUDGET_MS))
+            << Fields(fields).at(0).label << ": '" << Text(FieldEditor(fields)) << "'";
+        PostMessageA(dialog, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(dialog); }, DIALOG_BUDGET_MS));
+    }
+
+    HWND compare = Open(tarvo, main, *tree, {location_}, 755, "Compare Queue List");
+    ASSERT_NE(compare, nullptr);
+    HWND fields = GetDlgItem(GetDlgItem(compare, FIELDS_PANE_ID), FIELDS_ID);
+    ASSERT_NE(fields, nullptr);
+    std::string labelA = FieldLabel("Compare Queue List", 10119);
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return FieldValue(fields, labelA) == "QM1" && focusInFirstField(compare, fields); },
+        OPEN_BUDGET_MS))
+        << FieldValue(fields, labelA) << " focus " << ProgramFocus(compare) << " editor "
+        << FieldEditor(fields);
+    ASSERT_EQ(Fields(fields).at(0).label, labelA);
+    PressKey(VK_TAB);
+    TypeKeys("QM2");
+    PressKey(VK_TAB);
+    TypeKeys("KEY.*");
+    std::string labelB = FieldLabel("Compare Queue List", 10120);
+    std::string queues = FieldLabel("Compare Queue List", 2016);
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            return FieldValue(fields, labelB) == "QM2" && Text(FieldEditor(fields)) == "KEY.*" &&
+                   Fields(fields).at(static_cast<size_t>(Geometry(fields).active)).label == queues;
+        },
+        OPEN_BUDGET_MS))
+        << labelB << " '" << FieldValue(fields, labelB) << "', the editor '"
+        << Text(FieldEditor(fields)) << "'";
+    PressKey(VK_RETURN);
+    RemoteLines lines(pid, compare);
+    std::set<std::string> listed;
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            listed.clear();
+            for (const std::string& l : lines.Lines())
+                for (const std::string& c : Split(l))
+                    if (c.rfind("KEY.", 0) == 0) listed.insert(c);
+            return listed == std::set<std::string>{"KEY.BOTH", "KEY.ONLY.QM2"};
+        },
+        DIALOG_BUDGET_MS))
+        << Text(GetDlgItem(compare, STATUS_ID)) << " " << ::testing::PrintToString(lines.Lines());
+    EXPECT_EQ(Text(GetDlgItem(compare, STATUS_ID)).find("Please enter a value"), std::string::npos);
+    ShellShot(compare, "compare-typed");
 
     PostMessageA(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));

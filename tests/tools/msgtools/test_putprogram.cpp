@@ -456,3 +456,129 @@ TEST_F(PutProgram, ASubscriberGetsThePublication) {
 }
 
 } // namespace
+
+namespace {
+
+// The id of the control that has the program's keyboard focus in the window (a combo box's
+// for its own edit), or 0 when the focus is not in it.
+int FocusedId(HWND window) {
+    HWND focus = ProgramFocus(window);
+    if (!focus || !IsChild(window, focus)) return 0;
+    char cls[32] = "";
+    GetClassNameA(GetParent(focus), cls, sizeof(cls));
+    if (lstrcmpiA(cls, "ComboBox") == 0) focus = GetParent(focus);
+    return GetDlgCtrlID(focus);
+}
+
+// Whether b stands after a on the screen: lower, or on the same row and to its right.
+bool ReadsAfter(HWND a, HWND b) {
+    RECT ra, rb;
+    GetWindowRect(a, &ra);
+    GetWindowRect(b, &rb);
+    int rowA = (ra.top + ra.bottom) / 2, rowB = (rb.top + rb.bottom) / 2;
+    if (rowB >= ra.bottom) return true;
+    return rowB > ra.top && rowA > rb.top && rb.left >= ra.right;
+}
+
+// Tabs (at most once round the window) until the control has the focus; false when it never
+// has.
+bool TabTo(HWND window, int id) {
+    for (int steps = 0; steps < 60; ++steps) {
+        if (FocusedId(window) == id) return true;
+        HWND before = ProgramFocus(window);
+        PressKey(VK_TAB);
+        if (!winharness::PumpUntil([&] { return ProgramFocus(window) != before; }, 5000))
+            return false;
+    }
+    return FocusedId(window) == id;
+}
+
+} // namespace
+
+// The tool windows answer the keys as a Windows operator expects: the keyboard in the first
+// field as they open, Tab through the controls in the order they stand on the screen (in the
+// put and publish windows the two numbers one under the other, then their options), Enter
+// presses the default button (in the message text it starts a new line), and Esc cancels,
+// from a field as from a button.
+TEST_F(PutProgram, TheToolWindowsAnswerTabEnterAndEsc) {
+    Script({"DEFINE QLOCAL(PUT.Q)"});
+    ASSERT_NO_FATAL_FAILURE(StartWithQueue("PUT.Q"));
+    struct Row {
+        int command;
+        const char* title;
+        int first;                // the field the window opens in
+        std::vector<int> order;   // the controls Tab goes to next, in turn
+        const char* enterAnswer;  // the status Enter in the first field gives
+    } rows[] = {
+        {641, "JXPUT from 'QM1'", F_TARGET_QM,
+         {F_QUEUE, F_LENGTH, F_COUNT, F_PERSISTENT, F_SYNCPOINT, 372, F_FILE, F_CHOOSE_FILE,
+          F_MESSAGE},
+         "Please enter a value for 'Queue Name'"},
+        {747, "Publish from 'QM1'", F_TARGET_QM,
+         {F_STREAM, F_TOPIC, F_LENGTH, F_COUNT, F_PERSISTENT, F_SYNCPOINT, F_LOCAL, F_ANONYMOUS,
+          F_MESSAGE},
+         "Please enter a value for 'Topic Name'"},
+        {731, "Queue Load/Unload from 'QM1'", F_QUEUE, {}, "Please enter a value for 'Input Queue'"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.title);
+        HWND w = OpenTool(row.command, row.title);
+        ASSERT_NE(w, nullptr);
+        if (row.command == 731) SetField(w, F_QUEUE, "");
+        ASSERT_TRUE(FocusForKeys(w, TOOL_BUDGET_MS));
+        EXPECT_TRUE(winharness::PumpUntil([&] { return FocusedId(w) == row.first; }, 5000))
+            << FocusedId(w);
+        // Tab: the given controls in turn; then on round the window, each control after the
+        // one before on the screen, until Tab comes back to the first.
+        for (int id : row.order) {
+            PressKey(VK_TAB);
+            EXPECT_TRUE(winharness::PumpUntil([&] { return FocusedId(w) == id; }, 5000))
+                << "expected " << id << ", focus on " << FocusedId(w);
+        }
+        HWND before = ProgramFocus(w);
+        for (int steps = 0; steps < 60 && FocusedId(w) != row.first; ++steps) {
+            PressKey(VK_TAB);
+            ASSERT_TRUE(winharness::PumpUntil([&] { return ProgramFocus(w) != before; }, 5000));
+            HWND now = ProgramFocus(w);
+            if (FocusedId(w) != row.first) {
+                EXPECT_TRUE(ReadsAfter(before, now))
+                    << GetDlgCtrlID(before) << " then " << FocusedId(w);
+            }
+            before = now;
+        }
+        EXPECT_EQ(FocusedId(w), row.first) << "Tab comes round to the first field";
+        // Enter in the first field presses the default button, whose refusal shows.
+        SetField(w, TOOL_STATUS, "");
+        PressKey(VK_RETURN);
+        EXPECT_TRUE(StatusReads(w, row.enterAnswer)) << FieldText(w, TOOL_STATUS);
+        if (row.command == 641) {
+            // In the message text Enter starts a new line and puts nothing.
+            SetField(w, TOOL_STATUS, "");
+            SetField(w, F_QUEUE, "PUT.Q");
+            ASSERT_TRUE(TabTo(w, F_MESSAGE));
+            PressKey(VK_END, {VK_CONTROL});
+            PressKey(VK_RETURN);
+            EXPECT_TRUE(winharness::PumpUntil(
+                [&] { return FieldText(w, F_MESSAGE) == "Test message from 'QM1'\r\n"; }, 5000))
+                << "'" << FieldText(w, F_MESSAGE) << "'";
+            EXPECT_EQ(FieldText(w, TOOL_STATUS), "");
+            EXPECT_TRUE(QueueData("QM1", "PUT.Q").empty());
+        }
+        // Esc in a field cancels.
+        ASSERT_TRUE(TabTo(w, row.first));
+        PressKey(VK_ESCAPE);
+        EXPECT_TRUE(winharness::PumpUntil([&] { return !IsWindow(w); }, TOOL_BUDGET_MS))
+            << "Esc in a field";
+        if (IsWindow(w)) PostMessageA(w, WM_CLOSE, 0, 0);
+        // And on a button.
+        w = OpenTool(row.command, row.title);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(FocusForKeys(w, TOOL_BUDGET_MS));
+        ASSERT_TRUE(TabTo(w, IDOK));
+        PressKey(VK_ESCAPE);
+        EXPECT_TRUE(winharness::PumpUntil([&] { return !IsWindow(w); }, TOOL_BUDGET_MS))
+            << "Esc on a button";
+        if (IsWindow(w)) PostMessageA(w, WM_CLOSE, 0, 0);
+    }
+    CloseProgram();
+}

@@ -188,6 +188,31 @@ TEST_F(TalkProgram, LinesTravelBetweenTwoCopies) {
     HWND keyed = WaitTitled(b.pi.dwProcessId, "Talk : Partner A");
     ASSERT_NE(keyed, nullptr);
     EXPECT_EQ(Text(FindControl(keyed, T_TRANSCRIPT)), "");
+    // The keys as the operator uses them: what is typed at once goes into the entry, Enter
+    // sends it, Tab goes on from the entry to Send, and Esc closes the window.
+    HWND keyedEntry = FindControl(keyed, T_ENTRY);
+    ASSERT_TRUE(FocusForKeys(keyedEntry, TOOL_BUDGET_MS));
+    TypeKeys("by keys");
+    PressKey(VK_RETURN);
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] { return Text(FindControl(keyed, T_TRANSCRIPT)) == ">> : by keys\r\n"; },
+        TOOL_BUDGET_MS))
+        << Text(FindControl(keyed, T_TRANSCRIPT));
+    // A's window shows the line and, after its moment in front, gives the foreground back.
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            return Text(FindControl(talkA, T_TRANSCRIPT)).find("<< : by keys") !=
+                       std::string::npos &&
+                   GetForegroundWindow() == keyed;
+        },
+        TOOL_BUDGET_MS));
+    PressKey(VK_TAB);
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] { return ProgramFocus(keyed) == FindControl(keyed, T_SEND); }, TOOL_BUDGET_MS))
+        << "focus on " << GetDlgCtrlID(ProgramFocus(keyed)) << ", the entry '" << Text(keyedEntry)
+        << "'";
+    PressKey(VK_ESCAPE);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return !IsWindow(keyed); }, TOOL_BUDGET_MS));
 
     PostMessageA(mainA, WM_CLOSE, 0, 0);
     PostMessageA(mainB, WM_CLOSE, 0, 0);

@@ -205,4 +205,67 @@ TEST_F(UseridProgram, TheCloseBoxAndCancelLeaveTheConnectUnattempted) {
     CloseProgram();
 }
 
+// The prompt a connect waits on comes to the front, above the queue list restored at start,
+// with the keyboard in its user id field: the operator types the user id, Tab, the password
+// and Enter, and the location connects. Esc in the prompt counts as Cancel.
+TEST_F(UseridProgram, ThePromptComesToTheFrontAboveTheDialogsRestoredAtStart) {
+    std::string config = UseridConfig;
+    config.insert(config.find("QM:"), "PDG:\n  type=1 auto\n  qm=\"QM1\"\n  desc=\"Queues\"\n"
+                                      "  buttons fields filter tl rest=0\n");
+    ShellWriteFile(dir_ + "TARVO.CFG", config);
+    ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo_, &main_));
+    DWORD pid = tarvo_.pi.dwProcessId;
+    HWND prompt = WaitTitled(pid, PROMPT);
+    ASSERT_NE(prompt, nullptr);
+    HWND queues = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (queues = FindDialog(pid, "Queue List")) != nullptr; }, TOOL_BUDGET_MS))
+        << ProcessWindows(pid);
+    HWND userid = FindControl(prompt, F_USERID);
+    auto above = [](HWND a, HWND b) {
+        for (HWND w = GetWindow(a, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
+            if (w == b) return true;
+        return false;
+    };
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            return GetForegroundWindow() == prompt && ProgramFocus(prompt) == userid &&
+                   above(prompt, queues);
+        },
+        TOOL_BUDGET_MS))
+        << "foreground " << GetForegroundWindow() << " prompt " << prompt << " queues " << queues
+        << " focus " << ProgramFocus(prompt) << " field " << userid;
+    ShellShotScreen("userid-prompt-in-front");
+    TypeKeys("operator");
+    PressKey(VK_TAB);
+    TypeKeys(RIGHT);
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            return FieldText(prompt, F_USERID) == "operator" &&
+                   SendMessageA(FindControl(prompt, F_PASSWORD), EM_LINELENGTH, 0, 0) ==
+                       static_cast<LRESULT>(strlen(RIGHT));
+        },
+        TOOL_BUDGET_MS))
+        << "'" << FieldText(prompt, F_USERID) << "'";
+    PressKey(VK_RETURN);
+    RemoteTree tree(pid, GetDlgItem(main_, 10));
+    ASSERT_TRUE(winharness::PumpUntil([&] { return tree.Find({"The local one"}).image == 1; },
+                                      TOOL_BUDGET_MS))
+        << "Enter pressed OK with what was typed";
+    CloseProgram();
+
+    // Esc cancels: the waiting connect goes on, tries nothing, and asks again.
+    int before = Refusals();
+    ShellWriteFile(dir_ + "TARVO.CFG", UseridConfig);
+    ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo_, &main_));
+    HWND again = WaitTitled(tarvo_.pi.dwProcessId, PROMPT);
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(FocusForKeys(FindControl(again, F_USERID), TOOL_BUDGET_MS));
+    PressKey(VK_ESCAPE);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(again); }, TOOL_BUDGET_MS));
+    ASSERT_NE(NextPrompt(), nullptr) << "Esc ended the wait";
+    EXPECT_EQ(Refusals(), before);
+    CloseProgram();
+}
+
 } // namespace
