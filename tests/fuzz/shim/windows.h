@@ -187,6 +187,7 @@ struct PROCESS_INFORMATION {
 };
 #define STARTF_USESHOWWINDOW 0x1
 #define SW_HIDE              0
+#define SW_SHOW              5
 #define CREATE_NO_WINDOW     0x08000000
 
 DWORD GetLastError();
@@ -311,6 +312,7 @@ LONG_PTR SetWindowLongPtrA(HWND, int, LONG_PTR);
 #define SWP_NOMOVE      0x2
 #define SWP_NOZORDER    0x4
 #define SWP_NOACTIVATE  0x10
+#define SWP_SHOWWINDOW  0x40
 BOOL SystemParametersInfoA(UINT, UINT, void*, UINT);
 BOOL GetWindowRect(HWND, RECT*);
 BOOL MoveWindow(HWND, int, int, int, int, BOOL);
@@ -320,4 +322,9 @@ typedef BOOL (*WNDENUMPROC)(HWND, LPARAM);
 BOOL EnumWindows(WNDENUMPROC, LPARAM);
 DWORD GetWindowThreadProcessId(HWND, DWORD*);
 BOOL IsWindowVisible(HWND);
+HWND GetForegroundWindow();
+BOOL ShowWindow(HWND, int);
+BOOL SetPropA(HWND, LPCSTR, HANDLE);
+HANDLE GetPropA(HWND, LPCSTR);
+HANDLE RemovePropA(HWND, LPCSTR);
 LPSTR CharUpperA(LPSTR);

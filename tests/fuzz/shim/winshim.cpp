@@ -419,6 +419,21 @@ DWORD GetWindowThreadProcessId(HWND, DWORD* process) {
 BOOL IsWindowVisible(HWND) {
     return FALSE;
 }
+HWND GetForegroundWindow() {
+    return nullptr;
+}
+BOOL ShowWindow(HWND, int) {
+    return FALSE;
+}
+BOOL SetPropA(HWND, LPCSTR, HANDLE) {
+    return FALSE;
+}
+HANDLE GetPropA(HWND, LPCSTR) {
+    return nullptr;
+}
+HANDLE RemovePropA(HWND, LPCSTR) {
+    return nullptr;
+}
 LPSTR CharUpperA(LPSTR text) {
     if (reinterpret_cast<uintptr_t>(text) <= 0xFFFF) return text;
     for (char* p = text; *p; p++)
