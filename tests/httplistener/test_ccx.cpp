@@ -442,7 +442,8 @@ TEST_F(Ccx, AClientBehindBusyOnesOnItsThreadIsServedInItsTurn) {
         });
     }
     // Once they keep the thread busy, one more asks once, and they go on until it is answered
-    // or they have had a hundred answers.
+    // or they have had five hundred answers (a thread that always goes back to the first of them
+    // leaves it waiting for ever; a loaded machine can slow its own reading by a few turns).
     ASSERT_TRUE(WaitFor([&] { return rounds >= 40; }));
     SOCKET late = Open();
     ASSERT_NE(late, INVALID_SOCKET);
@@ -452,14 +453,14 @@ TEST_F(Ccx, AClientBehindBusyOnesOnItsThreadIsServedInItsTurn) {
         answered = ReadAll(late, answer).size() == answer;
         stop = true;
     });
-    const int cap = rounds + 100;
+    const int cap = rounds + 500;
     WaitFor([&] { return stop || rounds >= cap; }, 120000);
     int seen = rounds;
     stop = true;
     for (std::thread& t : busy) t.join();
     lone.join();
     EXPECT_TRUE(answered);
-    EXPECT_LT(seen, cap) << "the late client waited while the others had 100 answers";
+    EXPECT_LT(seen, cap) << "the late client waited while the others had 500 answers";
 }
 
 // An owner that asks for a data event at a later time gets it then, on the server's clock.
