@@ -11,6 +11,10 @@
 namespace {
 
 constexpr DWORD CCX_TICK_MS = 1000; // how often client threads look at their idle clients
+// How often a listener looks for a connection it was not told of. Under Wine the notice of a
+// connection is sometimes lost while other clients keep the process's sockets busy, and the
+// connection waited for this look.
+constexpr DWORD CCX_LISTEN_TICK_MS = 100;
 constexpr size_t CCX_RECV_SIZE = 32768;
 
 std::atomic<CcxClock> CcxxClock{nullptr};
@@ -278,10 +282,11 @@ DWORD WINAPI CcxxListenThread(void* parameter) {
         WSAEVENT events[2] = {server->controlEvent, server->acceptEvent};
         DWORD count = (server->flags & CCX_LISTENS) ? 2 : 1;
         hold.unlock();
-        // While listening the wait ends every second too: a connection whose notice was lost
-        // (an accept that failed for lack of resources is not noticed again) is taken then.
+        // While listening the wait ends every tenth of a second too: a connection whose notice
+        // was lost (an accept that failed for lack of resources is not noticed again) is taken
+        // then.
         DWORD got = WSAWaitForMultipleEvents(count, events, FALSE,
-                                             count == 2 ? CCX_TICK_MS : WSA_INFINITE, FALSE);
+                                             count == 2 ? CCX_LISTEN_TICK_MS : WSA_INFINITE, FALSE);
         hold.lock();
         if (got == WSA_WAIT_EVENT_0) {
             WSAResetEvent(server->controlEvent);
